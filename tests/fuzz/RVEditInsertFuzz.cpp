@@ -10,8 +10,8 @@
 // the caret lies a level above the deepest a document nests: nothing that
 // goes in nests deeper. Backspace and Delete pressed then beside what went
 // in leave a sound document and answer truly whether they changed it, and
-// so do rows, columns and cells of a table that went in deleted, merged and
-// cleared, undone and redone.
+// so do rows, columns and cells of a table that went in, bookmarked,
+// deleted, merged, cut, inserted and cleared, undone and redone.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -74,30 +74,58 @@ void ExpectSound(TTestEditData& Data, const char* When) {
     if (!faults.empty()) Broken(When, faults);
 }
 
-// The last row and the first column of the first table that went in are
-// deleted, its first cells merged and a cell cleared, each through the
-// editor's undo list; all of it is undone and redone, the document sound
-// after each step (its lists of markers and sequences included). The undo
-// after the caller's keys takes it back with the rest.
+// The cells of the first table that went in get bookmarks, on an item of
+// their own and after their last item by turns; then its first cell is
+// cleared, its first cells merged, cut apart and unmerged, its last row and
+// first column deleted and a row and a column inserted as copies, each
+// through the editor's undo list; all of it is undone and redone, the
+// document sound after each step (its lists of markers and sequences and the
+// bookmarks' chains included). The undo after the caller's keys takes it
+// back with the rest, the table that went in with it.
 void EditFirstTable(TTestEditData& Data) {
     TRVTableItemInfo* table = nullptr;
     for (int i = 0; i < Data.ItemCount() && !table; ++i)
         table = dynamic_cast<TRVTableItemInfo*>(Data.GetItem(i));
     if (!table) return;
     TRVTableItemInfo& t = *table;
+    for (int r = 0; r < t.RowCount(); ++r)
+        for (int c = 0; c < t.ColCount(); ++c) {
+            TRVTableCellData* cell = t.GetCell(r, c);
+            if (!cell || cell->PendingCheckpoint) continue;
+            cell->AddCheckpoint("mark", false, 0);
+            if ((r + c) % 2 == 0) cell->AddTextItem("m", 0, -1);
+        }
+    ExpectSound(Data, "broken document after bookmarks went into the cells:");
     const int groups = Data.UndoList->Count();
     const std::function<void()> steps[] = {
+        [&] {
+            if (t.RowCount() > 0 && t.ColCount() > 0 && t.GetCell(0, 0)) t.ClearCells({0}, {0});
+        },
+        [&] {
+            if (t.RowCount() > 1 && t.ColCount() > 1) t.MergeCells(0, 0, 2, 2);
+        },
+        [&] {
+            const TRVTableCellData* cell = t.RowCount() > 0 && t.ColCount() > 0 ? t.GetCell(0, 0) : nullptr;
+            if (cell && cell->ColSpan > 1) t.SplitCellVert(0, 0, 1, false);
+        },
+        [&] {
+            if (t.RowCount() > 0 && t.ColCount() > 0 && t.GetCell(0, 0)) t.UnmergeCell(0, 0);
+        },
         [&] {
             if (t.RowCount() > 1) t.DeleteRows(t.RowCount() - 1, 1, false);
         },
         [&] {
             if (t.ColCount() > 1) t.DeleteCols(0, 1, false);
         },
+        // Only where the table may grow: a table at its largest refuses.
         [&] {
-            if (t.RowCount() > 1 && t.ColCount() > 1) t.MergeCells(0, 0, 2, 2);
+            if (t.RowCount() > 0 && int64_t(t.RowCount() + 1) * t.ColCount() <= RVTableMaxCells)
+                t.InsertRows(0, 1, 0, false);
         },
         [&] {
-            if (t.RowCount() > 0 && t.ColCount() > 0 && t.GetCell(0, 0)) t.ClearCells({0}, {0});
+            if (t.ColCount() > 0 && t.ColCount() < RVTableMaxCols &&
+                int64_t(t.ColCount() + 1) * t.RowCount() <= RVTableMaxCells)
+                t.InsertCols(t.ColCount(), 1, t.ColCount() - 1, false);
         },
     };
     for (const auto& step : steps) {

@@ -14,8 +14,9 @@ namespace {
 
 // Moves Count items from the end of From (from index First) to the end of To.
 // A nested table's host and a label's document become To: From may be freed
-// with the undo step that keeps it. Answers whether an item that is not
-// text moved: a list marker, a sequence item or a document inside one.
+// with the undo step that keeps it. A bookmark leaves From's chain and joins
+// the end of To's with its item. Answers whether an item that is not text
+// moved: a list marker, a sequence item or a document inside one.
 bool MoveItems(TCustomRVData& From, int First, int Count, TCustomRVData& To) {
     bool numbered = false;
     for (int i = First; i < First + Count; ++i) {
@@ -26,10 +27,34 @@ bool MoveItems(TCustomRVData& From, int First, int Count, TCustomRVData& To) {
             table->Rows.HostData = &To;
         else if (auto* label = dynamic_cast<TRVLabelItemInfo*>(item.get()))
             label->SetOwnerRVData(&To);
+        if (std::unique_ptr<TRVCPInfo> mark = std::move(item->Checkpoint)) {
+            From.UnlinkCheckpoint(mark.get(), true);
+            mark->ItemNo = To.ItemCount();
+            To.LinkCheckpoint(*item, To.CheckpointTail, mark);
+            ++To.CheckpointCount;
+        }
         To.ItemList->AddObject(text, std::move(item));
     }
     From.ItemList->DeleteRange(First, Count);
     return numbered;
+}
+
+// Moves the bookmark waiting after From's last item to To, when To has none.
+bool MovePending(TCustomRVData& From, TCustomRVData& To) {
+    if (!From.PendingCheckpoint || To.PendingCheckpoint) return false;
+    To.PendingCheckpoint = std::move(From.PendingCheckpoint);
+    --From.CheckpointCount;
+    ++To.CheckpointCount;
+    return true;
+}
+
+// A bookmark is content: a cell holding one is not empty, though its only
+// item is an empty text.
+bool HoldsBookmark(const TRVTableCellData& Cell) {
+    if (Cell.PendingCheckpoint) return true;
+    for (int i = 0; i < Cell.ItemCount(); ++i)
+        if (Cell.LiveItem(i).Checkpoint) return true;
+    return false;
 }
 
 // Items moved between two cells of the grid stay in the document's lists,
@@ -60,10 +85,15 @@ void JoinDocument(TRVTableCellData* Cell) {
         Cell->LiveItem(i).MovingFromUndoList(i, Cell);
 }
 
+// The bookmark after the last item goes with the items.
 void SwapItems(TRVTableCellData& A, TRVTableCellData& B) {
     int a = A.ItemCount(), b = B.ItemCount();
     MoveItems(A, 0, a, B);
     MoveItems(B, 0, b, A);
+    const int pendingA = A.PendingCheckpoint ? 1 : 0, pendingB = B.PendingCheckpoint ? 1 : 0;
+    std::swap(A.PendingCheckpoint, B.PendingCheckpoint);
+    A.CheckpointCount += pendingB - pendingA;
+    B.CheckpointCount += pendingA - pendingB;
     A.ResetFormatting();
     B.ResetFormatting();
 }
@@ -241,15 +271,19 @@ void TRVUndoMergeItem::Toggle(TRVTableItemInfo& T) {
         T.Rows[Row]->SwapCell(Col, Cell);
         JoinDocument(T.Rows[Row]->GetCell(Col));
     }
+    TRVTableCellData& main = *T.GetCell(MainRow, MainCol);
+    TRVTableCellData& other = *T.GetCell(Row, Col);
     if (ItemCount > 0) {
-        TRVTableCellData& main = *T.GetCell(MainRow, MainCol);
-        TRVTableCellData& other = *T.GetCell(Row, Col);
         const bool numbered = merging ? MoveItems(other, 0, ItemCount, main)
                                       : MoveItems(main, main.ItemCount() - ItemCount, ItemCount, other);
         if (numbered) RenumberMoved(main, other);
         main.ResetFormatting();
         other.ResetFormatting();
     }
+    if (merging)
+        PendingMoved = MovePending(other, main);
+    else if (PendingMoved)
+        PendingMoved = !MovePending(main, other);
     if (merging) {
         LeaveDocument(T, *T.Rows[Row]->GetCell(Col));
         T.Rows[Row]->SwapCell(Col, Cell);
@@ -340,7 +374,7 @@ bool TRVTableItemInfo::MergeCells(int TopRow, int LeftCol, int ColSpanCount, int
             for (int c = LeftCol; c < LeftCol + ColSpanCount; ++c) {
                 TRVTableCellData* cell = GetCell(r, c);
                 if (!cell || cell == main) continue;
-                const int items = cell->HasContent(false) ? cell->ItemCount() : 0;
+                const int items = cell->HasContent(false) || HoldsBookmark(*cell) ? cell->ItemCount() : 0;
                 DoStep(std::make_unique<TRVUndoMergeItem>(TopRow, LeftCol, r, c, items));
             }
         DoStep(std::make_unique<TSpanStep>(TopRow, LeftCol, false, ColSpanCount));
@@ -661,7 +695,8 @@ bool TRVTableItemInfo::SpreadOverEmptyCells(int Row, int Col, int Span) {
     for (int r = Row; r < Row + cell->RowSpan; ++r)
         for (int c = Col + cell->ColSpan; c < Col + Span; ++c) {
             const TRVTableCellData* other = GetCell(r, c);
-            if (!other || other->RowSpan != 1 || other->ColSpan != 1 || other->HasContent(false))
+            if (!other || other->RowSpan != 1 || other->ColSpan != 1 || other->HasContent(false) ||
+                HoldsBookmark(*other))
                 return false;
         }
     if (Span == cell->ColSpan) return true;
@@ -690,6 +725,11 @@ bool TRVTableItemInfo::ChangeEmptyCellStyles(int Row, int Col, int StyleNo, int 
     RecordGridOperation("TRVUndoChangeEmptyCellStyles", [&] {
         auto held = NewDetachedCell();
         ResetDetachedContent(*held, *cell, StyleNo, ParaNo);
+        // The cell's bookmarks stay where they are.
+        if (cell->ItemCount() > 0 && cell->LiveItem(0).Checkpoint)
+            held->LiveItem(0).Checkpoint = cell->LiveItem(0).Checkpoint->CreateCopy();
+        if (cell->PendingCheckpoint) held->PendingCheckpoint = cell->PendingCheckpoint->CreateCopy();
+        held->RelinkCheckpoints();
         DoStep(std::make_unique<TContentStep>(Row, Col, std::move(held)));
     });
     if (outer) EndGridOperation();

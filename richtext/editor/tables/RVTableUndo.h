@@ -108,6 +108,8 @@ public:
     int MainRow, MainCol, Row, Col, ItemCount;
     // Set while the cell is merged away.
     std::unique_ptr<TRVTableCellData> Cell;
+    // The cell's bookmark after its last item went to the main cell.
+    bool PendingMoved = false;
 };
 
 // A recorded table change: its steps, undone last first and redone in order.

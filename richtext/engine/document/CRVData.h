@@ -413,6 +413,9 @@ public:
     TRVCPInfo* FindCheckpointBefore(int Index) const;
     // Links CP, whose item is ItemNo, in item order; nothing for ItemNo -1.
     void InsertCheckpointInOrder(TRVCPInfo* CP, int ItemNo);
+    // Links the checkpoints of the items in item order again, and counts
+    // them with the pending one.
+    void RelinkCheckpoints();
 
     // ---- deleting and freeing (CRVData.cpp)
     // Tells the owner, then frees the item; the entry stays for the caller.
@@ -679,8 +682,6 @@ private:
     void AddTextItemInEncoding(AnsiString Text, int StyleNo, int ParaNo, const TRVTag& Tag, bool Unicode);
     int NewItemTextStyle(int StyleNo, int ParaNo) const;
     bool IsUnicodeStyle(int StyleNo) const;
-    // Links the checkpoints of the items in item order again.
-    void RelinkCheckpoints();
     // What LiveItem raises, out of line.
     [[noreturn]] static void NoLiveItem();
     std::unique_ptr<TRVItemList> FOwnItems;

@@ -456,10 +456,12 @@ std::string ListItems(TCustomRVData& Data) {
 
 } // namespace
 
-// List items a to d in the cells of a 2 x 2 table and "after" it: cells that
-// leave the grid take their items out of the numbering and "after" counts
-// on from what is left; merged cells count in their new order; the editor's
-// undo and redo count them back and again.
+// List items a to d, each bookmarked, in the cells of a 2 x 2 table and
+// "after" it: cells that leave the grid take their items out of the
+// numbering and their bookmarks out of their cells, and "after" counts on
+// from what is left; merged cells count in their new order; the editor's
+// undo and redo count them back and again. A bookmark linked into the first
+// cell afterwards, the records freed, joins a sound chain.
 TEST(RVTableCells, ListItemsLeaveTheNumberingWithTheirCells) {
     struct TCase {
         const char* Name;
@@ -473,43 +475,89 @@ TEST(RVTableCells, ListItemsLeaveTheNumberingWithTheirCells) {
              QTest::keyClick(F.Editor->Widget(), Qt::Key_Delete);
          },
          "c1. d2. after3. "},
+        {"the first cell cleared with the Delete key",
+         [](TCellsFixture& F) {
+             F.Table->SelectCells(0, 0, 0, 0);
+             QTest::keyClick(F.Editor->Widget(), Qt::Key_Delete);
+         },
+         "b1. c2. d3. after4. "},
+        {"the table deleted with the Delete key",
+         [](TCellsFixture& F) {
+             const int table = F.Data().GetItemNo(F.Table);
+             F.Editor->SetSelectionBounds(table, 0, table, 1);
+             PumpTableForm();
+             QTest::keyClick(F.Editor->Widget(), Qt::Key_Delete);
+         },
+         "after1. "},
         {"the first row deleted", [](TCellsFixture& F) { F.Table->DeleteRows(0, 1, false); },
          "c1. d2. after3. "},
         {"the first column merged", [](TCellsFixture& F) { F.Table->MergeCells(0, 0, 1, 2); },
          "a1. c2. b3. d4. after5. "},
+        {"every cell merged", [](TCellsFixture& F) { F.Table->MergeCells(0, 0, 2, 2); },
+         "a1. b2. c3. d4. after5. "},
     };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        TCellsFixture f(2, 2);
-        TRVListLevel& level = *f.Style->ListStyles().Add()->Levels().Add();
-        level.ListType = rvlstDecimal;
-        level.FormatString = "%0:s.";
-        for (int r = 0; r < 2; ++r)
-            for (int col = 0; col < 2; ++col) {
-                TRVTableCellData& cell = *f.Table->GetCell(r, col);
-                cell.Clear();
-                cell.ApplyListMarker(-1, 0, 0, 1, false, 0);
-                cell.AddTextItem(AnsiString(1, char('a' + r * 2 + col)), 0, -1);
+    for (const TCase& c : cases)
+        for (bool undo : {true, false}) {
+            SCOPED_TRACE(std::string(c.Name) + (undo ? "" : ", without undo"));
+            TCellsFixture f(2, 2);
+            if (!undo) f.Editor->SetUndoLimit(0);
+            TRVListLevel& level = *f.Style->ListStyles().Add()->Levels().Add();
+            level.ListType = rvlstDecimal;
+            level.FormatString = "%0:s.";
+            for (int r = 0; r < 2; ++r)
+                for (int col = 0; col < 2; ++col) {
+                    TRVTableCellData& cell = *f.Table->GetCell(r, col);
+                    const AnsiString text(1, char('a' + r * 2 + col));
+                    cell.Clear();
+                    cell.ApplyListMarker(-1, 0, 0, 1, false, 0);
+                    cell.AddCheckpoint(text, false, 0);
+                    cell.AddTextItem(text, 0, -1);
+                }
+            f.Data().ApplyListMarker(f.Data().ItemCount() - 1, 0, 0, 1, false, 0);
+            f.Form.Show();
+            ASSERT_TRUE(WaitForExposed(f.Form.Widget()));
+            f.Editor->SetFocus();
+            f.Editor->FormatDocument();
+            PumpTableForm();
+            // A table deleted is the undo record's (or gone): the document
+            // alone is checked then.
+            auto tableIn = [&f] {
+                for (int i = 0; i < f.Data().ItemCount(); ++i)
+                    if (f.Data().GetItem(i) == f.Table) return true;
+                return false;
+            };
+            auto expectSound = [&](const char* When) {
+                if (tableIn())
+                    f.ExpectSound(When);
+                else
+                    EXPECT_EQ(CheckEditInvariants(f.Data()), "") << When;
+            };
+            const std::string before = ListItems(f.Data());
+            ASSERT_EQ(before, "a1. b2. c3. d4. after5. ");
+            c.Change(f);
+            PumpTableForm();
+            f.Editor->FormatDocument();
+            EXPECT_EQ(ListItems(f.Data()), c.Items);
+            expectSound("changed");
+            ASSERT_EQ(f.Data().UndoList->Count(), undo ? 1 : 0);
+            if (undo) {
+                f.Editor->Undo();
+                EXPECT_EQ(ListItems(f.Data()), before);
+                expectSound("undone");
+                f.Editor->Redo();
+                EXPECT_EQ(ListItems(f.Data()), c.Items);
+                expectSound("redone");
+                f.Editor->Undo();
+                expectSound("undone again");
+                f.Editor->Redo();
+                expectSound("redone again");
+                f.Editor->ClearUndo();
             }
-        f.Data().ApplyListMarker(f.Data().ItemCount() - 1, 0, 0, 1, false, 0);
-        f.Form.Show();
-        ASSERT_TRUE(WaitForExposed(f.Form.Widget()));
-        f.Editor->SetFocus();
-        f.Editor->FormatDocument();
-        PumpTableForm();
-        const std::string before = ListItems(f.Data());
-        ASSERT_EQ(before, "a1. b2. c3. d4. after5. ");
-        c.Change(f);
-        PumpTableForm();
-        f.Editor->FormatDocument();
-        EXPECT_EQ(ListItems(f.Data()), c.Items);
-        f.ExpectSound("changed");
-        ASSERT_EQ(f.Data().UndoList->Count(), 1);
-        f.Editor->Undo();
-        EXPECT_EQ(ListItems(f.Data()), before);
-        f.ExpectSound("undone");
-        f.Editor->Redo();
-        EXPECT_EQ(ListItems(f.Data()), c.Items);
-        f.ExpectSound("redone");
-    }
+            if (!tableIn()) continue;
+            TRVTableCellData& first = *f.Table->GetCell(0, 0);
+            first.AddCheckpoint("late", false, 0);
+            first.AddTextItem("late", 0, 0);
+            f.Editor->FormatDocument();
+            expectSound("a bookmark linked afterwards");
+        }
 }
