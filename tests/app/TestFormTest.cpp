@@ -1256,6 +1256,169 @@ TEST_F(InstrFormTest, ARowsIndentIsDrawnAndSavedWhereLibreOfficeReadsIt) {
     EXPECT_TRUE(Boxes.Log.empty());
 }
 
+// Where a one-word paragraph stands across, in pixels: its word's left
+// and right, and its list number's left (-1 without one).
+struct TInstrPlace {
+    double Number = -1, Left = 0, Right = 0;
+};
+
+// Each one-word paragraph of the box, by its word.
+std::map<std::string, TInstrPlace> InstrPlaces(const TCustomRVFormattedData& Data) {
+    std::map<std::string, TInstrPlace> places;
+    double number = -1;
+    for (int d = 0; d < Data.DrawItems.Count(); ++d) {
+        const TRVDrawLineInfo& item = *Data.DrawItems[d];
+        if (dynamic_cast<const TRVMarkerItemInfo*>(Data.GetItem(item.ItemNo))) {
+            number = item.Left;
+        } else if (Data.GetItem(item.ItemNo)->StyleNo >= 0) {
+            const std::string word = Data.GetItemTextAnsi(item.ItemNo);
+            if (!word.empty()) places[word] = {number, double(item.Left), double(item.Left + item.Width)};
+            number = -1;
+        }
+    }
+    return places;
+}
+
+// The same in LibreOffice's PDF of Pdf, in pixels of 96 dpi: the number
+// is the word before on its line.
+std::map<std::string, TInstrPlace> OfficePlaces(const std::string& Folder, const std::string& Pdf) {
+    EXPECT_EQ(RunOutside("cd '" + Folder + "' && pdftotext -bbox '" + Pdf + "' '" + Pdf + ".html' 2>&1", 120,
+                         "pdftotext")
+                  .Exit,
+              0);
+    const std::string boxes = ReadFileBytes(Folder + Pdf + ".html");
+    static const std::regex word(
+        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)"[^>]*>([^<]*)</word>)re");
+    struct TWord {
+        std::string Text;
+        double X, Y, Right;
+    };
+    std::vector<TWord> words;
+    for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word); it != std::sregex_iterator(); ++it)
+        words.push_back(
+            {(*it)[4], std::stod((*it)[1]) * 96 / 72, std::stod((*it)[2]), std::stod((*it)[3]) * 96 / 72});
+    std::map<std::string, TInstrPlace> places;
+    for (const TWord& w : words) {
+        TInstrPlace place{-1, w.X, w.Right};
+        for (const TWord& n : words)
+            if (std::abs(n.Y - w.Y) < 3 && n.X < w.X && n.X > place.Number) place.Number = n.X;
+        places[w.Text] = place;
+    }
+    return places;
+}
+
+// Paragraphs and list items as other programs write their indents, read
+// by the box, saved by it and read by LibreOffice: each word and number
+// stands in the box where LibreOffice puts the file's, and LibreOffice
+// puts the save's there too. Left is measured from the word "Base" of no
+// indent, right from the right-aligned "Edge".
+TEST_F(InstrFormTest, IndentsStandWhereLibreOfficeReadsThemShownAndSaved) {
+    RegisterTableItemClass();
+    RegisterRTFTableItemBuilder();
+    // Numbered lists of one level at 0.5 inch hanging by 0.25 (1.),
+    // and one of bullets; each \lsN a list of its own.
+    auto lists = [](int Count) {
+        std::string table = "{\\*\\listtable", overrides = "{\\*\\listoverridetable";
+        for (int i = 1; i <= Count; ++i) {
+            const std::string n = std::to_string(i);
+            table += "{\\list\\listtemplateid" + n +
+                     (i == Count
+                          ? "{\\listlevel\\levelnfc23\\leveljc0{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}"
+                          : "{\\listlevel\\levelnfc0\\leveljc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+                            "{\\levelnumbers\\'01;}") +
+                     "\\fi-360\\li720}\\listid" + n + "}";
+            overrides += "{\\listoverride\\listid" + n + "\\listoverridecount0\\ls" + n + "}";
+        }
+        return table + "}" + overrides + "}";
+    };
+    struct TCase {
+        const char* Word;
+        std::string Words; // after \pard
+    };
+    // As LibreOffice writes its indents: each twice, the latter the item's.
+    auto office = [](const std::string& Twips) {
+        return "\\li2137\\ri0\\lin2137\\rin0\\fi-360\\ql\\li" + Twips + "\\ri0\\lin" + Twips +
+               "\\rin0\\fi-360";
+    };
+    const TCase cases[] = {
+        {"Base", ""},
+        {"Edge", "\\qr"},
+        // A paragraph's start and end.
+        {"Startone", "\\lin720"},
+        {"Starttwo", "\\li360\\lin1080"},
+        {"Startthree", "\\lin1080\\li360"},
+        {"Endone", "\\qr\\rin720"},
+        {"Endtwo", "\\qr\\ri360\\rin1080"},
+        {"Rtlstart", "\\rtlpar\\qr\\lin720"},
+        {"Rtlend", "\\rtlpar\\ql\\rin720"},
+        {"Rtlbefore", "\\lin720\\rtlpar\\qr"},
+        // First items giving part of their indents, and items after one
+        // of the level's.
+        {"Onlyfi", "\\ls1\\ilvl0\\fi0"},
+        {"Afterfi", "\\ls1\\ilvl0\\li720\\fi-360"},
+        {"Onlyli", "\\ls2\\ilvl0\\li0"},
+        {"Onlylin", "\\ls3\\ilvl0\\lin0"},
+        {"Samelifi", "\\ls4\\ilvl0\\li720\\fi0"},
+        {"Deepfi", "\\ls5\\ilvl0\\li1440\\fi0"},
+        {"Levels", "\\ls6\\ilvl0\\li720\\fi-360"},
+        {"Secondfi", "\\ls6\\ilvl0\\fi0"},
+        {"Secondlifi", "\\ls6\\ilvl0\\li720\\fi0"},
+        {"Seconddeep", "\\ls6\\ilvl0\\li1440\\fi0"},
+        {"Secondhang", "\\ls6\\ilvl0\\li1440\\fi-360"},
+        // LibreOffice's own: a bullet of its own 2.5 cm before one of its
+        // level's, a number of its level's before one of its own 3 cm.
+        {"Ownbullet", "\\ls7\\ilvl0" + office("1417")},
+        {"Levelbullet", "\\ls7\\ilvl0" + office("720")},
+        {"Levelnumber", "\\ls1\\ilvl0" + office("720")},
+        {"Ownnumber", "\\ls1\\ilvl0" + office("1701")},
+    };
+    std::string file = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}" + lists(7) + "\\f0\\fs20\n";
+    for (const TCase& c : cases)
+        file += "\\pard" + c.Words + " " + c.Word + "\\par\n";
+    file += "}";
+    std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary) << file;
+    std::ofstream(Folder.Path() + "original.rtf", std::ios::binary) << file;
+    std::map<std::string, TInstrPlace> shown;
+    {
+        TInstr_Form form(nullptr);
+        form.Show();
+        form.SetClientWidth(700);
+        shown = InstrPlaces(*form.Instr_RichEdit->RVData());
+        ASSERT_TRUE(form.Instr_RichEdit->SaveRtfFile(Folder.Path() + "saved.rtf", false));
+    }
+    if (!HasProgram("soffice") || !HasProgram("pdftotext"))
+        GTEST_SKIP()
+            << "soffice or pdftotext is missing: apt-get install libreoffice-writer-nogui poppler-utils";
+    if (!ConvertAllByOffice(Folder.Path(), {"original.rtf", "saved.rtf"}, "pdf")) return;
+    std::map<std::string, TInstrPlace> original = OfficePlaces(Folder.Path(), "original.pdf"),
+                                       saved = OfficePlaces(Folder.Path(), "saved.pdf");
+    const std::string savedRtf = ReadFileBytes(Folder.Path() + "saved.rtf");
+    for (auto* places : {&shown, &original, &saved})
+        ASSERT_TRUE(places->count("Base") && places->count("Edge"));
+    // From the text's left, or from its right for what stands right.
+    auto from = [](std::map<std::string, TInstrPlace>& Places, const TCase& C) {
+        const TInstrPlace& p = Places[C.Word];
+        if (C.Words.find("\\qr") != std::string::npos) return std::pair(-1.0, p.Right - Places["Edge"].Right);
+        const double base = Places["Base"].Left;
+        return std::pair(p.Number < 0 ? -1 : p.Number - base, p.Left - base);
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Word);
+        ASSERT_TRUE(shown.count(c.Word) && original.count(c.Word) && saved.count(c.Word));
+        const auto theirs = from(original, c), ours = from(shown, c), again = from(saved, c);
+        std::printf(
+            "%-12s number %6.1f text %6.1f pt in LibreOffice, %6.1f %6.1f in its reading of the save, "
+            "%6.1f %6.1f in the box\n",
+            c.Word, theirs.first * 0.75, theirs.second * 0.75, again.first * 0.75, again.second * 0.75,
+            ours.first * 0.75, ours.second * 0.75);
+        EXPECT_NEAR(again.first, theirs.first, 1.5) << "the save's number\n" << savedRtf;
+        EXPECT_NEAR(again.second, theirs.second, 1.5) << "the save's word\n" << savedRtf;
+        EXPECT_NEAR(ours.first, theirs.first, 2.5) << "the box's number";
+        EXPECT_NEAR(ours.second, theirs.second, 2.5) << "the box's word";
+    }
+    EXPECT_TRUE(Boxes.Log.empty());
+}
+
 // A table of one row nested in a cell, of four cells Twips wide.
 std::string NestedTable(int Twips) {
     std::string cells = "\\pard\\intbl\\itap2 ", row = "{\\*\\nesttableprops\\trowd\\trgaph108\\trleft0";

@@ -33,6 +33,10 @@ public:
     // by its level, so a save keeps them.
     bool OwnIndents = false;
 
+    // Whether the item stands at its paragraph's indents rather than its
+    // level's: one of its own indents in a left-to-right paragraph.
+    bool StandsAtOwnIndents(const TCustomRVData* RVData) const;
+
     // Nil without a list or a level; a level beyond the style's last is its
     // last.
     TRVListLevel* GetLevelInfo(TRVStyle* RVStyle) const;
