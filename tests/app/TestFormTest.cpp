@@ -1307,104 +1307,61 @@ std::map<std::string, TInstrPlace> OfficePlaces(const std::string& Folder, const
     return places;
 }
 
-// Paragraphs and list items as other programs write their indents, read
-// by the box, saved by it and read by LibreOffice: each word and number
-// stands in the box where LibreOffice puts the file's, and LibreOffice
-// puts the save's there too. Left is measured from the word "Base" of no
-// indent, right from the right-aligned "Edge".
-TEST_F(InstrFormTest, IndentsStandWhereLibreOfficeReadsThemShownAndSaved) {
+// One-word paragraphs, each Word after \pard and Words.
+struct TIndentCase {
+    const char* Word;
+    std::string Words;
+};
+
+// The paragraphs of Cases (a list table before them), read by the box,
+// saved by it and read by LibreOffice: each word and number stands in the
+// box where LibreOffice puts the file's, LibreOffice puts the save's there
+// too, and the box shows its save as it showed the file. Left is measured
+// from the word "Base" of no indent, right from the right-aligned "Edge".
+void ExpectIndentsWhereLibreOfficeReadsThem(TTempFolder& Folder, const std::string& ListTable,
+                                            std::vector<TIndentCase> Cases) {
     RegisterTableItemClass();
     RegisterRTFTableItemBuilder();
-    // Numbered lists of one level at 0.5 inch hanging by 0.25 (1.),
-    // and one of bullets; each \lsN a list of its own.
-    auto lists = [](int Count) {
-        std::string table = "{\\*\\listtable", overrides = "{\\*\\listoverridetable";
-        for (int i = 1; i <= Count; ++i) {
-            const std::string n = std::to_string(i);
-            table += "{\\list\\listtemplateid" + n +
-                     (i == Count
-                          ? "{\\listlevel\\levelnfc23\\leveljc0{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}"
-                          : "{\\listlevel\\levelnfc0\\leveljc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
-                            "{\\levelnumbers\\'01;}") +
-                     "\\fi-360\\li720}\\listid" + n + "}";
-            overrides += "{\\listoverride\\listid" + n + "\\listoverridecount0\\ls" + n + "}";
-        }
-        return table + "}" + overrides + "}";
-    };
-    struct TCase {
-        const char* Word;
-        std::string Words; // after \pard
-    };
-    // As LibreOffice writes its indents: each twice, the latter the item's.
-    auto office = [](const std::string& Twips) {
-        return "\\li2137\\ri0\\lin2137\\rin0\\fi-360\\ql\\li" + Twips + "\\ri0\\lin" + Twips +
-               "\\rin0\\fi-360";
-    };
-    const TCase cases[] = {
-        {"Base", ""},
-        {"Edge", "\\qr"},
-        // A paragraph's start and end.
-        {"Startone", "\\lin720"},
-        {"Starttwo", "\\li360\\lin1080"},
-        {"Startthree", "\\lin1080\\li360"},
-        {"Endone", "\\qr\\rin720"},
-        {"Endtwo", "\\qr\\ri360\\rin1080"},
-        {"Rtlstart", "\\rtlpar\\qr\\lin720"},
-        {"Rtlend", "\\rtlpar\\ql\\rin720"},
-        {"Rtlbefore", "\\lin720\\rtlpar\\qr"},
-        // First items giving part of their indents, and items after one
-        // of the level's.
-        {"Onlyfi", "\\ls1\\ilvl0\\fi0"},
-        {"Afterfi", "\\ls1\\ilvl0\\li720\\fi-360"},
-        {"Onlyli", "\\ls2\\ilvl0\\li0"},
-        {"Onlylin", "\\ls3\\ilvl0\\lin0"},
-        {"Samelifi", "\\ls4\\ilvl0\\li720\\fi0"},
-        {"Deepfi", "\\ls5\\ilvl0\\li1440\\fi0"},
-        {"Levels", "\\ls6\\ilvl0\\li720\\fi-360"},
-        {"Secondfi", "\\ls6\\ilvl0\\fi0"},
-        {"Secondlifi", "\\ls6\\ilvl0\\li720\\fi0"},
-        {"Seconddeep", "\\ls6\\ilvl0\\li1440\\fi0"},
-        {"Secondhang", "\\ls6\\ilvl0\\li1440\\fi-360"},
-        // LibreOffice's own: a bullet of its own 2.5 cm before one of its
-        // level's, a number of its level's before one of its own 3 cm.
-        {"Ownbullet", "\\ls7\\ilvl0" + office("1417")},
-        {"Levelbullet", "\\ls7\\ilvl0" + office("720")},
-        {"Levelnumber", "\\ls1\\ilvl0" + office("720")},
-        {"Ownnumber", "\\ls1\\ilvl0" + office("1701")},
-    };
-    std::string file = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}" + lists(7) + "\\f0\\fs20\n";
-    for (const TCase& c : cases)
+    Cases.insert(Cases.begin(), {{"Base", ""}, {"Edge", "\\qr"}});
+    std::string file = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}" + ListTable + "\\f0\\fs20\n";
+    for (const TIndentCase& c : Cases)
         file += "\\pard" + c.Words + " " + c.Word + "\\par\n";
     file += "}";
-    std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary) << file;
+    std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary | std::ios::trunc) << file;
     std::ofstream(Folder.Path() + "original.rtf", std::ios::binary) << file;
-    std::map<std::string, TInstrPlace> shown;
-    {
+    auto show = [&](bool Save) {
         TInstr_Form form(nullptr);
         form.Show();
         form.SetClientWidth(700);
-        shown = InstrPlaces(*form.Instr_RichEdit->RVData());
-        ASSERT_TRUE(form.Instr_RichEdit->SaveRtfFile(Folder.Path() + "saved.rtf", false));
+        if (Save) EXPECT_TRUE(form.Instr_RichEdit->SaveRtfFile(Folder.Path() + "saved.rtf", false));
+        return InstrPlaces(*form.Instr_RichEdit->RVData());
+    };
+    std::map<std::string, TInstrPlace> shown = show(true);
+    const std::string savedRtf = ReadFileBytes(Folder.Path() + "saved.rtf");
+    std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary | std::ios::trunc) << savedRtf;
+    std::map<std::string, TInstrPlace> shownAgain = show(false);
+    // From the text's left, or from its right for what stands right.
+    auto from = [](std::map<std::string, TInstrPlace>& Places, const TIndentCase& C) {
+        const TInstrPlace& p = Places[C.Word];
+        if (C.Words.find("\\qr") != std::string::npos) return std::pair(-1.0, p.Right - Places["Edge"].Right);
+        const double base = Places["Base"].Left;
+        return std::pair(p.Number < 0 ? -1 : p.Number - base, p.Left - base);
+    };
+    for (const TIndentCase& c : Cases) {
+        SCOPED_TRACE(c.Word);
+        ASSERT_TRUE(shown.count(c.Word) && shownAgain.count(c.Word));
+        EXPECT_EQ(from(shownAgain, c), from(shown, c)) << "the box's save shown by the box\n" << savedRtf;
     }
+
     if (!HasProgram("soffice") || !HasProgram("pdftotext"))
         GTEST_SKIP()
             << "soffice or pdftotext is missing: apt-get install libreoffice-writer-nogui poppler-utils";
     if (!ConvertAllByOffice(Folder.Path(), {"original.rtf", "saved.rtf"}, "pdf")) return;
     std::map<std::string, TInstrPlace> original = OfficePlaces(Folder.Path(), "original.pdf"),
                                        saved = OfficePlaces(Folder.Path(), "saved.pdf");
-    const std::string savedRtf = ReadFileBytes(Folder.Path() + "saved.rtf");
-    for (auto* places : {&shown, &original, &saved})
-        ASSERT_TRUE(places->count("Base") && places->count("Edge"));
-    // From the text's left, or from its right for what stands right.
-    auto from = [](std::map<std::string, TInstrPlace>& Places, const TCase& C) {
-        const TInstrPlace& p = Places[C.Word];
-        if (C.Words.find("\\qr") != std::string::npos) return std::pair(-1.0, p.Right - Places["Edge"].Right);
-        const double base = Places["Base"].Left;
-        return std::pair(p.Number < 0 ? -1 : p.Number - base, p.Left - base);
-    };
-    for (const TCase& c : cases) {
+    for (const TIndentCase& c : Cases) {
         SCOPED_TRACE(c.Word);
-        ASSERT_TRUE(shown.count(c.Word) && original.count(c.Word) && saved.count(c.Word));
+        ASSERT_TRUE(original.count(c.Word) && saved.count(c.Word));
         const auto theirs = from(original, c), ours = from(shown, c), again = from(saved, c);
         std::printf(
             "%-12s number %6.1f text %6.1f pt in LibreOffice, %6.1f %6.1f in its reading of the save, "
@@ -1416,6 +1373,75 @@ TEST_F(InstrFormTest, IndentsStandWhereLibreOfficeReadsThemShownAndSaved) {
         EXPECT_NEAR(ours.first, theirs.first, 2.5) << "the box's number";
         EXPECT_NEAR(ours.second, theirs.second, 2.5) << "the box's word";
     }
+}
+
+// Numbered lists of one level at 0.5 inch hanging by 0.25 (1.), each
+// \lsN a list of its own, those of Bullets of bullets.
+std::string IndentLists(int Count, const std::vector<int>& Bullets = {}) {
+    std::string table = "{\\*\\listtable", overrides = "{\\*\\listoverridetable";
+    for (int i = 1; i <= Count; ++i) {
+        const std::string n = std::to_string(i);
+        const bool bullet = std::find(Bullets.begin(), Bullets.end(), i) != Bullets.end();
+        table += "{\\list\\listtemplateid" + n +
+                 (bullet ? "{\\listlevel\\levelnfc23\\leveljc0{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}"
+                         : "{\\listlevel\\levelnfc0\\leveljc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+                           "{\\levelnumbers\\'01;}") +
+                 "\\fi-360\\li720}\\listid" + n + "}";
+        overrides += "{\\listoverride\\listid" + n + "\\listoverridecount0\\ls" + n + "}";
+    }
+    return table + "}" + overrides + "}";
+}
+
+// A paragraph's start and end indents (\lin, \rin): the sides of a left-
+// to-right paragraph, a later word of a side winning, and the right and
+// the left of a right-to-left one, whichever word comes first.
+TEST_F(InstrFormTest, StartAndEndIndentsStandWhereLibreOfficeReadsThem) {
+    ExpectIndentsWhereLibreOfficeReadsThem(Folder, "",
+                                           {{"Startone", "\\lin720"},
+                                            {"Starttwo", "\\li360\\lin1080"},
+                                            {"Startthree", "\\lin1080\\li360"},
+                                            {"Endone", "\\qr\\rin720"},
+                                            {"Endtwo", "\\qr\\ri360\\rin1080"},
+                                            {"Rtlstart", "\\rtlpar\\qr\\lin720"},
+                                            {"Rtlend", "\\rtlpar\\ql\\rin720"},
+                                            {"Rtlbefore", "\\lin720\\rtlpar\\qr"}});
+    EXPECT_TRUE(Boxes.Log.empty());
+}
+
+// List items giving only some of their indents, first in their list and
+// after an item of the level's indents: a first-line indent alone, a left
+// one alone, and a first-line indent beside the level's left indent, which
+// LibreOffice reads as none, or beside another.
+TEST_F(InstrFormTest, ListItemsGivingPartOfTheirIndentsStandWhereLibreOfficeReadsThem) {
+    ExpectIndentsWhereLibreOfficeReadsThem(Folder, IndentLists(6),
+                                           {{"Onlyfi", "\\ls1\\ilvl0\\fi0"},
+                                            {"Afterfi", "\\ls1\\ilvl0\\li720\\fi-360"},
+                                            {"Onlyli", "\\ls2\\ilvl0\\li0"},
+                                            {"Onlylin", "\\ls3\\ilvl0\\lin0"},
+                                            {"Samelifi", "\\ls4\\ilvl0\\li720\\fi0"},
+                                            {"Deepfi", "\\ls5\\ilvl0\\li1440\\fi0"},
+                                            {"Levels", "\\ls6\\ilvl0\\li720\\fi-360"},
+                                            {"Secondfi", "\\ls6\\ilvl0\\fi0"},
+                                            {"Secondlifi", "\\ls6\\ilvl0\\li720\\fi0"},
+                                            {"Seconddeep", "\\ls6\\ilvl0\\li1440\\fi0"},
+                                            {"Secondhang", "\\ls6\\ilvl0\\li1440\\fi-360"},
+                                            {"Secondright", "\\ls6\\ilvl0\\li720\\ri0\\fi0"}});
+    EXPECT_TRUE(Boxes.Log.empty());
+}
+
+// Lists as LibreOffice writes them, each item's indents twice, the latter
+// its own: a bullet of its own 2.5 cm before one of its level's, a number
+// of its level's before one of its own 3 cm. The box draws each at its own.
+TEST_F(InstrFormTest, ListItemsOfTheirOwnIndentsStandThereAsLibreOfficeWritesThem) {
+    auto office = [](const std::string& Twips) {
+        return "\\li2137\\ri0\\lin2137\\rin0\\fi-360\\ql\\li" + Twips + "\\ri0\\lin" + Twips +
+               "\\rin0\\fi-360";
+    };
+    ExpectIndentsWhereLibreOfficeReadsThem(Folder, IndentLists(2, {1}),
+                                           {{"Ownbullet", "\\ls1\\ilvl0" + office("1417")},
+                                            {"Levelbullet", "\\ls1\\ilvl0" + office("720")},
+                                            {"Levelnumber", "\\ls2\\ilvl0" + office("720")},
+                                            {"Ownnumber", "\\ls2\\ilvl0" + office("1701")}});
     EXPECT_TRUE(Boxes.Log.empty());
 }
 
