@@ -199,21 +199,26 @@ int TRVMarkerItemInfo::PartAfter(TCanvas& Canvas, TCustomRVData* RVData,
                             device(int64_t(Level.LeftIndent) + Level.FirstIndent - Level.MarkerIndent));
         }
         // Up to the first stop past the number, as other word processors
-        // place an item of its own indents: its indent, its level's tab
-        // (where the level's text does not stand at its indent), the
-        // default stops.
+        // place an item of its own indents: its indent or its level's tab
+        // (where the level's text does not stand at its indent). A number
+        // wider than its room has the text right after it, as the level's
+        // items do; with no room at all, the default stops take it, as
+        // other word processors do.
         TRVStyle& style = *StyleOf(RVData);
         const TParaInfo& para = *style.ParaStyles().GetItem(ParaNo);
         const int64_t marker = int64_t(para.LeftIndent) + para.FirstIndent;
         int best = INT32_MAX;
+        bool room = false;
         auto stop = [&](int64_t Position) {
-            const int room = device(Position - marker);
-            if (room > ContentAfter) best = std::min(best, room);
+            const int at = device(Position - marker);
+            room = room || Position > marker;
+            if (at > ContentAfter) best = std::min(best, at);
         };
         stop(para.LeftIndent);
         if (Level.FirstIndent != 0)
             stop(int64_t(Level.LeftIndent) + Level.FirstIndent + para.ListBoxRoom(false));
         if (best != INT32_MAX) return best;
+        if (room) return ContentAfter;
         const int64_t step = std::max(style.DefTabWidth, 1);
         int64_t next = (marker >= 0 ? marker / step + 1 : -((-marker) / step)) * step;
         if (next <= marker) next += step;
