@@ -29,8 +29,9 @@ public:
     AnsiString DisplayString;
     bool NoHtmlSize = false;
     // The indents of the item's paragraph are its own, as a file gave
-    // them: other readers place the item there, where the window places it
-    // by its level, so a save keeps them.
+    // them: other readers place the item there, the window too (but in a
+    // right-to-left paragraph, where it places it by its level), and a
+    // save keeps them.
     bool OwnIndents = false;
 
     // Whether the item stands at its paragraph's indents rather than its
