@@ -1256,6 +1256,195 @@ TEST_F(InstrFormTest, ARowsIndentIsDrawnAndSavedWhereLibreOfficeReadsIt) {
     EXPECT_TRUE(Boxes.Log.empty());
 }
 
+// Where a one-word paragraph stands across, in pixels: its word's left
+// and right, and its list number's left (-1 without one).
+struct TInstrPlace {
+    double Number = -1, Left = 0, Right = 0;
+};
+
+// Each one-word paragraph of the box, by its word.
+std::map<std::string, TInstrPlace> InstrPlaces(const TCustomRVFormattedData& Data) {
+    std::map<std::string, TInstrPlace> places;
+    double number = -1;
+    for (int d = 0; d < Data.DrawItems.Count(); ++d) {
+        const TRVDrawLineInfo& item = *Data.DrawItems[d];
+        if (dynamic_cast<const TRVMarkerItemInfo*>(Data.GetItem(item.ItemNo))) {
+            number = item.Left;
+        } else if (Data.GetItem(item.ItemNo)->StyleNo >= 0) {
+            const std::string word = Data.GetItemTextAnsi(item.ItemNo);
+            if (!word.empty()) places[word] = {number, double(item.Left), double(item.Left + item.Width)};
+            number = -1;
+        }
+    }
+    return places;
+}
+
+// The same in LibreOffice's PDF of Pdf, in pixels of 96 dpi: the number
+// is the word before on its line.
+std::map<std::string, TInstrPlace> OfficePlaces(const std::string& Folder, const std::string& Pdf) {
+    EXPECT_EQ(RunOutside("cd '" + Folder + "' && pdftotext -bbox '" + Pdf + "' '" + Pdf + ".html' 2>&1", 120,
+                         "pdftotext")
+                  .Exit,
+              0);
+    const std::string boxes = ReadFileBytes(Folder + Pdf + ".html");
+    static const std::regex word(
+        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)"[^>]*>([^<]*)</word>)re");
+    struct TWord {
+        std::string Text;
+        double X, Y, Right;
+    };
+    std::vector<TWord> words;
+    for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word); it != std::sregex_iterator(); ++it)
+        words.push_back(
+            {(*it)[4], std::stod((*it)[1]) * 96 / 72, std::stod((*it)[2]), std::stod((*it)[3]) * 96 / 72});
+    std::map<std::string, TInstrPlace> places;
+    for (const TWord& w : words) {
+        TInstrPlace place{-1, w.X, w.Right};
+        for (const TWord& n : words)
+            if (std::abs(n.Y - w.Y) < 3 && n.X < w.X && n.X > place.Number) place.Number = n.X;
+        places[w.Text] = place;
+    }
+    return places;
+}
+
+// One-word paragraphs, each Word after \pard and Words.
+struct TIndentCase {
+    const char* Word;
+    std::string Words;
+};
+
+// The paragraphs of Cases (a list table before them), read by the box,
+// saved by it and read by LibreOffice: each word and number stands in the
+// box where LibreOffice puts the file's, LibreOffice puts the save's there
+// too, and the box shows its save as it showed the file. Left is measured
+// from the word "Base" of no indent, right from the right-aligned "Edge".
+void ExpectIndentsWhereLibreOfficeReadsThem(TTempFolder& Folder, const std::string& ListTable,
+                                            std::vector<TIndentCase> Cases) {
+    RegisterTableItemClass();
+    RegisterRTFTableItemBuilder();
+    Cases.insert(Cases.begin(), {{"Base", ""}, {"Edge", "\\qr"}});
+    std::string file = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}" + ListTable + "\\f0\\fs20\n";
+    for (const TIndentCase& c : Cases)
+        file += "\\pard" + c.Words + " " + c.Word + "\\par\n";
+    file += "}";
+    std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary | std::ios::trunc) << file;
+    std::ofstream(Folder.Path() + "original.rtf", std::ios::binary) << file;
+    auto show = [&](bool Save) {
+        TInstr_Form form(nullptr);
+        form.Show();
+        form.SetClientWidth(700);
+        if (Save) EXPECT_TRUE(form.Instr_RichEdit->SaveRtfFile(Folder.Path() + "saved.rtf", false));
+        return InstrPlaces(*form.Instr_RichEdit->RVData());
+    };
+    std::map<std::string, TInstrPlace> shown = show(true);
+    const std::string savedRtf = ReadFileBytes(Folder.Path() + "saved.rtf");
+    std::ofstream(Folder.Path() + "Instr.rtf", std::ios::binary | std::ios::trunc) << savedRtf;
+    std::map<std::string, TInstrPlace> shownAgain = show(false);
+    // From the text's left, or from its right for what stands right.
+    auto from = [](std::map<std::string, TInstrPlace>& Places, const TIndentCase& C) {
+        const TInstrPlace& p = Places[C.Word];
+        if (C.Words.find("\\qr") != std::string::npos) return std::pair(-1.0, p.Right - Places["Edge"].Right);
+        const double base = Places["Base"].Left;
+        return std::pair(p.Number < 0 ? -1 : p.Number - base, p.Left - base);
+    };
+    for (const TIndentCase& c : Cases) {
+        SCOPED_TRACE(c.Word);
+        ASSERT_TRUE(shown.count(c.Word) && shownAgain.count(c.Word));
+        EXPECT_EQ(from(shownAgain, c), from(shown, c)) << "the box's save shown by the box\n" << savedRtf;
+    }
+
+    if (!HasProgram("soffice") || !HasProgram("pdftotext"))
+        GTEST_SKIP()
+            << "soffice or pdftotext is missing: apt-get install libreoffice-writer-nogui poppler-utils";
+    if (!ConvertAllByOffice(Folder.Path(), {"original.rtf", "saved.rtf"}, "pdf")) return;
+    std::map<std::string, TInstrPlace> original = OfficePlaces(Folder.Path(), "original.pdf"),
+                                       saved = OfficePlaces(Folder.Path(), "saved.pdf");
+    for (const TIndentCase& c : Cases) {
+        SCOPED_TRACE(c.Word);
+        ASSERT_TRUE(original.count(c.Word) && saved.count(c.Word));
+        const auto theirs = from(original, c), ours = from(shown, c), again = from(saved, c);
+        std::printf(
+            "%-12s number %6.1f text %6.1f pt in LibreOffice, %6.1f %6.1f in its reading of the save, "
+            "%6.1f %6.1f in the box\n",
+            c.Word, theirs.first * 0.75, theirs.second * 0.75, again.first * 0.75, again.second * 0.75,
+            ours.first * 0.75, ours.second * 0.75);
+        EXPECT_NEAR(again.first, theirs.first, 1.5) << "the save's number\n" << savedRtf;
+        EXPECT_NEAR(again.second, theirs.second, 1.5) << "the save's word\n" << savedRtf;
+        EXPECT_NEAR(ours.first, theirs.first, 2.5) << "the box's number";
+        EXPECT_NEAR(ours.second, theirs.second, 2.5) << "the box's word";
+    }
+}
+
+// Numbered lists of one level at 0.5 inch hanging by 0.25 (1.), each
+// \lsN a list of its own, those of Bullets of bullets.
+std::string IndentLists(int Count, const std::vector<int>& Bullets = {}) {
+    std::string table = "{\\*\\listtable", overrides = "{\\*\\listoverridetable";
+    for (int i = 1; i <= Count; ++i) {
+        const std::string n = std::to_string(i);
+        const bool bullet = std::find(Bullets.begin(), Bullets.end(), i) != Bullets.end();
+        table += "{\\list\\listtemplateid" + n +
+                 (bullet ? "{\\listlevel\\levelnfc23\\leveljc0{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}"
+                         : "{\\listlevel\\levelnfc0\\leveljc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+                           "{\\levelnumbers\\'01;}") +
+                 "\\fi-360\\li720}\\listid" + n + "}";
+        overrides += "{\\listoverride\\listid" + n + "\\listoverridecount0\\ls" + n + "}";
+    }
+    return table + "}" + overrides + "}";
+}
+
+// A paragraph's start and end indents (\lin, \rin): the sides of a left-
+// to-right paragraph, a later word of a side winning, and the right and
+// the left of a right-to-left one, whichever word comes first.
+TEST_F(InstrFormTest, StartAndEndIndentsStandWhereLibreOfficeReadsThem) {
+    ExpectIndentsWhereLibreOfficeReadsThem(Folder, "",
+                                           {{"Startone", "\\lin720"},
+                                            {"Starttwo", "\\li360\\lin1080"},
+                                            {"Startthree", "\\lin1080\\li360"},
+                                            {"Endone", "\\qr\\rin720"},
+                                            {"Endtwo", "\\qr\\ri360\\rin1080"},
+                                            {"Rtlstart", "\\rtlpar\\qr\\lin720"},
+                                            {"Rtlend", "\\rtlpar\\ql\\rin720"},
+                                            {"Rtlbefore", "\\lin720\\rtlpar\\qr"}});
+    EXPECT_TRUE(Boxes.Log.empty());
+}
+
+// List items giving only some of their indents, first in their list and
+// after an item of the level's indents: a first-line indent alone, a left
+// one alone, and a first-line indent beside the level's left indent, which
+// LibreOffice reads as none, or beside another.
+TEST_F(InstrFormTest, ListItemsGivingPartOfTheirIndentsStandWhereLibreOfficeReadsThem) {
+    ExpectIndentsWhereLibreOfficeReadsThem(Folder, IndentLists(6),
+                                           {{"Onlyfi", "\\ls1\\ilvl0\\fi0"},
+                                            {"Afterfi", "\\ls1\\ilvl0\\li720\\fi-360"},
+                                            {"Onlyli", "\\ls2\\ilvl0\\li0"},
+                                            {"Onlylin", "\\ls3\\ilvl0\\lin0"},
+                                            {"Samelifi", "\\ls4\\ilvl0\\li720\\fi0"},
+                                            {"Deepfi", "\\ls5\\ilvl0\\li1440\\fi0"},
+                                            {"Levels", "\\ls6\\ilvl0\\li720\\fi-360"},
+                                            {"Secondfi", "\\ls6\\ilvl0\\fi0"},
+                                            {"Secondlifi", "\\ls6\\ilvl0\\li720\\fi0"},
+                                            {"Seconddeep", "\\ls6\\ilvl0\\li1440\\fi0"},
+                                            {"Secondhang", "\\ls6\\ilvl0\\li1440\\fi-360"},
+                                            {"Secondright", "\\ls6\\ilvl0\\li720\\ri0\\fi0"}});
+    EXPECT_TRUE(Boxes.Log.empty());
+}
+
+// Lists as LibreOffice writes them, each item's indents twice, the latter
+// its own: a bullet of its own 2.5 cm before one of its level's, a number
+// of its level's before one of its own 3 cm. The box draws each at its own.
+TEST_F(InstrFormTest, ListItemsOfTheirOwnIndentsStandThereAsLibreOfficeWritesThem) {
+    auto office = [](const std::string& Twips) {
+        return "\\li2137\\ri0\\lin2137\\rin0\\fi-360\\ql\\li" + Twips + "\\ri0\\lin" + Twips +
+               "\\rin0\\fi-360";
+    };
+    ExpectIndentsWhereLibreOfficeReadsThem(Folder, IndentLists(2, {1}),
+                                           {{"Ownbullet", "\\ls1\\ilvl0" + office("1417")},
+                                            {"Levelbullet", "\\ls1\\ilvl0" + office("720")},
+                                            {"Levelnumber", "\\ls2\\ilvl0" + office("720")},
+                                            {"Ownnumber", "\\ls2\\ilvl0" + office("1701")}});
+    EXPECT_TRUE(Boxes.Log.empty());
+}
+
 // A table of one row nested in a cell, of four cells Twips wide.
 std::string NestedTable(int Twips) {
     std::string cells = "\\pard\\intbl\\itap2 ", row = "{\\*\\nesttableprops\\trowd\\trgaph108\\trleft0";

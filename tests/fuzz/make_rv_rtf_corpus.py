@@ -128,6 +128,17 @@ SAMPLES = {
                            r'\trowd\clpadt32767\clpadft3\clpadr32767\clpadfr3\cellx1000\cellx2000\pard\intbl f\cell g'
                            r'\cell\row\trowd\trpaddl32767\trpaddfl3\trleft-32767\cellx1000\pard\intbl h\cell\row'
                            r'\pard end'),
+    # Start and end indents beside left and right ones, on both sides of
+    # a right-to-left paragraph; list items giving part of their indents,
+    # their level's left one beside a first-line one of their own, and a
+    # list tab behind their number.
+    'indents.rtf': doc(r'{\*\listtable{\list\listtemplateid1{\listlevel\levelnfc0{\leveltext\'02\'00.;}'
+                       r'{\levelnumbers\'01;}\fi-360\li720\jclisttab\tx360}\listid1}}'
+                       r'{\*\listoverridetable{\listoverride\listid1\listoverridecount0\ls1}}'
+                       r'\pard\lin720\li360\rin-32767 a\par\pard\rtlpar\lin720\ri360\ltrpar\rin32767 b\par'
+                       r'\pard\ls1\ilvl0\fi0 c\par\pard\ls1\ilvl0\li720\fi0 d\par\pard\ls1\ilvl0\lin720\fi-32767 e'
+                       r'\par\pard\ls1\ilvl0\li-32767\fi32767 f\par\pard\ls1\ilvl0\li1440\fi0\lin0\rtlpar g\par'
+                       r'\pard end'),
     'lists.rtf': doc(r'{\*\listtable{\list\listtemplateid1\listid7{\listlevel\levelnfc0\levelstartat3'
                      r'{\leveltext\'02\'00.;}{\levelnumbers\'01;}\fi-360\li720}{\listlevel\levelnfc23\f2'
                      r'{\leveltext\'01\u-3913 ?;}{\levelnumbers;}\fi-360\li1440}{\listname Mine;}}}'

@@ -167,6 +167,12 @@ int TRVMarkerItemInfo::GetMinWidth(const TRVScreenDeviceResolution* Resolution, 
     return PartAfter(*Canvas, RVData, Resolution, *level, after);
 }
 
+bool TRVMarkerItemInfo::StandsAtOwnIndents(const TCustomRVData* RVData) const {
+    return OwnIndents && RVData && StyleOf(RVData) && ParaNo >= 0 &&
+           ParaNo < StyleOf(RVData)->ParaStyles().Count() &&
+           ItemHostOf(RVData)->HostedParaBiDiMode(ParaNo) != rvbdRightToLeft;
+}
+
 int TRVMarkerItemInfo::PartAfter(TCanvas& Canvas, TCustomRVData* RVData,
                                  const TRVScreenDeviceResolution* Resolution, TRVListLevel& Level,
                                  int ContentAfter) const {
@@ -181,13 +187,44 @@ int TRVMarkerItemInfo::PartAfter(TCanvas& Canvas, TCustomRVData* RVData,
         return ContentAfter + GetTextWidthW(Canvas, u" ");
     }
     default: {
-        // A tab: up to the list tab where the level's indents put the text.
-        // The room is in screen pixels and the marker measured on the
-        // device: at the printer the text stands at its indent too.
-        int64_t room = int64_t(Level.LeftIndent) + Level.FirstIndent - Level.MarkerIndent;
-        int m = int(std::clamp<int64_t>(room, INT32_MIN / 2, INT32_MAX / 2));
-        if (Resolution) m = MulDiv(m, Resolution->DevicePpiX, Resolution->ScreenPpiX);
-        return std::max(ContentAfter, m);
+        // A tab. The room is in screen pixels and the marker measured on
+        // the device: at the printer the text stands at its indent too.
+        auto device = [&](int64_t Room) {
+            int m = int(std::clamp<int64_t>(Room, INT32_MIN / 2, INT32_MAX / 2));
+            return Resolution ? MulDiv(m, Resolution->DevicePpiX, Resolution->ScreenPpiX) : m;
+        };
+        if (!StandsAtOwnIndents(RVData)) {
+            // Up to the list tab where the level's indents put the text.
+            return std::max(ContentAfter,
+                            device(int64_t(Level.LeftIndent) + Level.FirstIndent - Level.MarkerIndent));
+        }
+        // Up to the first stop past the number, as other word processors
+        // place an item of its own indents: its indent or its level's tab
+        // (where the level's text does not stand at its indent). A number
+        // wider than its room has the text right after it, as the level's
+        // items do; with no room at all, the default stops take it, as
+        // other word processors do.
+        TRVStyle& style = *StyleOf(RVData);
+        const TParaInfo& para = *style.ParaStyles().GetItem(ParaNo);
+        const int64_t marker = int64_t(para.LeftIndent) + para.FirstIndent;
+        int best = INT32_MAX;
+        bool room = false;
+        auto stop = [&](int64_t Position) {
+            const int at = device(Position - marker);
+            room = room || Position > marker;
+            if (at > ContentAfter) best = std::min(best, at);
+        };
+        stop(para.LeftIndent);
+        if (Level.FirstIndent != 0)
+            stop(int64_t(Level.LeftIndent) + Level.FirstIndent + para.ListBoxRoom(false));
+        if (best != INT32_MAX) return best;
+        if (room) return ContentAfter;
+        const int64_t step = std::max(style.DefTabWidth, 1);
+        int64_t next = (marker >= 0 ? marker / step + 1 : -((-marker) / step)) * step;
+        if (next <= marker) next += step;
+        for (int i = 0; i < 10000 && best == INT32_MAX; ++i, next += step)
+            stop(next);
+        return best == INT32_MAX ? ContentAfter : best;
     }
     }
 }

@@ -29,9 +29,14 @@ public:
     AnsiString DisplayString;
     bool NoHtmlSize = false;
     // The indents of the item's paragraph are its own, as a file gave
-    // them: other readers place the item there, where the window places it
-    // by its level, so a save keeps them.
+    // them: other readers place the item there, the window too (but in a
+    // right-to-left paragraph, where it places it by its level), and a
+    // save keeps them.
     bool OwnIndents = false;
+
+    // Whether the item stands at its paragraph's indents rather than its
+    // level's: one of its own indents in a left-to-right paragraph.
+    bool StandsAtOwnIndents(const TCustomRVData* RVData) const;
 
     // Nil without a list or a level; a level beyond the style's last is its
     // last.

@@ -676,7 +676,14 @@ void TCustomRVFormattedData::GetLineIndents(TRVLineFormatState& State, int ItemN
     } else if (level) {
         value = FirstLine && ItemNo == first ? level->MarkerIndent : level->LeftIndent;
     }
-    if (level) {
+    if (level && marker && marker->StandsAtOwnIndents(this)) {
+        // An item a file gave indents of its own stands there, as other
+        // readers put it; its level gives its number.
+        value = para.LeftIndent;
+        if (FirstLine && ItemNo == first && !continues) value += para.FirstIndent;
+        ParaLeft = LineLeft = ScaleX(value, r);
+        Right = ScaleX(para.RightIndent, r);
+    } else if (level) {
         // A file's boxed item stands past its box, as a paragraph does.
         if (marker && marker->OwnIndents) value += para.ListBoxRoom(rtl);
         if (rtl) {

@@ -334,7 +334,10 @@ void TCustomRVFormattedData::MinLineIndents(int ItemNo, const TRVScreenDeviceRes
     // The narrowest line's indents on the level's or the paragraph's side,
     // and on the other.
     int64_t own, other;
-    if (level) {
+    if (level && marker && marker->StandsAtOwnIndents(this)) {
+        own = int64_t(para.LeftIndent) + std::max(para.FirstIndent, 0);
+        other = para.RightIndent;
+    } else if (level) {
         bool rtl = GetParaBiDiMode(item.ParaNo) == rvbdRightToLeft;
         own = int64_t(level->LeftIndent) + std::max(level->FirstIndent, 0) +
               (marker && marker->OwnIndents ? para.ListBoxRoom(rtl) : 0);

@@ -303,18 +303,19 @@ void TRVRTFImportRun::CompleteMarker() {
     if (!rtf.IndentsApplied) {
         rtf.IndentsApplied = true;
         if (level) {
-            int li = para.LeftIndent, fi = para.FirstIndent;
-            int oldMarker = level->MarkerIndent, oldLeft = level->LeftIndent, oldFirst = level->FirstIndent;
-            int listTab = para.ListTabPosition;
-            if (fi < 0 && (listTab == -1000 || -fi < listTab)) listTab = li;
+            const int li = para.LeftIndent, fi = para.FirstIndent, marker = li + fi;
+            // The text stands at the first stop past the number, the
+            // item's indent or its list tab (the paragraph's, else its
+            // level's), as other word processors put it; at its indent
+            // where there is none.
+            const int tab = para.ListTabPosition != -1000 ? para.ListTabPosition : rtf.TabPosition;
+            int text = li;
+            if (tab != -1000 && tab > marker && (li <= marker || tab < li)) text = tab;
             // Without a boxed item's box, which is the item's own: the
             // window puts the number and text of a boxed item past its box.
-            level->MarkerIndent = int(std::lround((double(li) + fi) * f));
+            level->MarkerIndent = int(std::lround(double(marker) * f));
             level->LeftIndent = int(std::lround(li * f));
-            if (listTab != -1000)
-                level->FirstIndent = int(std::lround(listTab * f)) - level->LeftIndent;
-            else
-                level->FirstIndent = level->MarkerIndent + oldLeft + oldFirst - level->LeftIndent - oldMarker;
+            level->FirstIndent = int(std::lround(text * f)) - level->LeftIndent;
         }
     }
     if (!rtf.SizeGiven) {

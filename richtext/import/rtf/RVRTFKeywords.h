@@ -212,6 +212,9 @@ enum TRVRTFProperty : int32_t {
     ipropCellPaddingBottom = 189,
     ipropEngineRowHPadding = 190,
     ipropEngineRowVPadding = 191,
+    ipropStartIndent = 192,
+    ipropEndIndent = 193,
+    ipropParaRightToLeft = 194,
 };
 
 // Handler indices of destination words (kind 2).
@@ -263,7 +266,7 @@ enum TRVRTFDestinationWord : int32_t {
 enum TRVRTFSpecial : int32_t { ispecBin = 0, ispecHex = 1, ispecSkipDest = 2 };
 
 // The number of records (one word is listed twice, as it always was).
-inline constexpr int RVRTFKeywordCount = 423;
+inline constexpr int RVRTFKeywordCount = 427;
 
 // The record of index 0..RVRTFKeywordCount-1 of the sorted table.
 const TRVRTFsymbol& RtfKeywordRecord(int Index);

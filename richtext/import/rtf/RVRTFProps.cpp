@@ -49,6 +49,24 @@ void TRVRTFParaProperties::Reset() {
     }
 }
 
+void TRVRTFParaProperties::SetIndent(int Word, int32_t Twips) {
+    // A count run out keeps the last word the latest.
+    if (IndentWordCount < UINT32_MAX) ++IndentWordCount;
+    IndentWords[std::size_t(Word & 3)] = {Twips, IndentWordCount};
+    SetRightToLeft(RightToLeft);
+}
+
+void TRVRTFParaProperties::SetRightToLeft(bool Value) {
+    RightToLeft = Value;
+    auto later = [](const TIndentWord& A, const TIndentWord& B) { return A.At >= B.At ? A : B; };
+    const TIndentWord& start = IndentWords[rtf_indent_Start];
+    const TIndentWord& end = IndentWords[rtf_indent_End];
+    const TIndentWord left = later(IndentWords[rtf_indent_Left], RightToLeft ? end : start);
+    const TIndentWord right = later(IndentWords[rtf_indent_Right], RightToLeft ? start : end);
+    LeftIndent = left.Value;
+    RightIndent = right.Value;
+}
+
 TRVRTFParaBorder& TRVRTFParaProperties::EditBorder() {
     FrameLine = false;
     if (!Border) Border.emplace();

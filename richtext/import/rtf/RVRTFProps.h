@@ -112,10 +112,23 @@ struct TRVRTFListLevel97 : TRVRTFCustomMarkerProperties {
     bool StyleLevelMade = false;
 };
 
+// The words that indent a paragraph's sides.
+enum TRVRTFIndentWord : uint8_t { rtf_indent_Left, rtf_indent_Right, rtf_indent_Start, rtf_indent_End };
+
 struct TRVRTFParaProperties {
     int32_t LeftIndent = 0;
     int32_t RightIndent = 0;
     int32_t FirstIndent = 0;
+    // \rtlpar: the line starts on the right.
+    bool RightToLeft = false;
+    // The indent words with the order they came in, by TRVRTFIndentWord;
+    // At 0 where the paragraph has none.
+    struct TIndentWord {
+        int32_t Value = 0;
+        uint32_t At = 0;
+    };
+    std::array<TIndentWord, 4> IndentWords{};
+    uint32_t IndentWordCount = 0;
     int32_t ListTabPosition = -1000; // -1000: none
     int32_t SpaceBefore = 0;
     int32_t SpaceAfter = 0;
@@ -152,6 +165,11 @@ struct TRVRTFParaProperties {
     bool TabsFinalised = false;
 
     void Reset();
+    // An indent word: the sides take the last word that names them, \lin
+    // and \rin naming the start and the end of the line.
+    void SetIndent(int Word, int32_t Twips);
+    // \rtlpar or \ltrpar: the start and the end change sides.
+    void SetRightToLeft(bool Value);
     // The border that border words change: the paragraph's own from then on.
     TRVRTFParaBorder& EditBorder();
     // The paragraph's own table level: \itap when it is marked in-table.

@@ -651,7 +651,26 @@ const TRVRTFParaProperties& TRVRTFReader::FinalisedPara() {
     FrameParagraphBorder();
     const TRVRTFParaProperties& para = FState.Para();
     if (para.Shading != 0 || (!para.Tabs.empty() && !para.TabsFinalised)) FState.EditPara().Finalise();
+    if (const TRVRTFListLevel97* level = ListLevelOf(para)) {
+        // Other word processors read the left indent of an item equal to
+        // its level's as none where the item gives a first-line indent of
+        // its own and no right indent: the item stands where they put it.
+        const auto& words = para.IndentWords;
+        if (para.LeftIndent == level->LeftIndent && para.FirstIndent != level->FirstIndent &&
+            !words[rtf_indent_Right].At && !words[rtf_indent_End].At && !para.RightToLeft)
+            FState.EditPara().LeftIndent = 0;
+    }
     return FState.Para();
+}
+
+const TRVRTFListLevel97* TRVRTFReader::ListLevelOf(const TRVRTFParaProperties& Para) const {
+    if (Para.ListOverrideIndex < 0 || Para.ListOverrideIndex >= int(FListOverrideTable.size()))
+        return nullptr;
+    const int list = FListOverrideTable[std::size_t(Para.ListOverrideIndex)].ListIndex;
+    if (list < 0 || list >= int(FListTable.size())) return nullptr;
+    const std::vector<TRVRTFListLevel97>& levels = FListTable[std::size_t(list)].Levels;
+    const int level = std::clamp(Para.ListLevel, 0, RVRTFMaxListLevels - 1);
+    return level < int(levels.size()) ? &levels[std::size_t(level)] : nullptr;
 }
 
 TRVRTFErrorCode TRVRTFReader::FireText(TRVRTFPosition Position) {

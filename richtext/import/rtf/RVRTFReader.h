@@ -107,6 +107,8 @@ public:
     TRVRTFReaderState& EditState() { return FState; }
     // The paragraph finalised (shading and tabs) before its properties are read.
     const TRVRTFParaProperties& FinalisedPara();
+    // The list table's level of a list paragraph; nil for any other.
+    const TRVRTFListLevel97* ListLevelOf(const TRVRTFParaProperties& Para) const;
     const TRVRTFFontList& FontList() const { return FFontList; }
     const std::vector<TColor>& ColorList() const { return FColorList; }
     const std::vector<TRVRTFStyleSheetEntry>& StyleSheet() const { return FStyleSheet; }

@@ -265,10 +265,18 @@ std::optional<TRVRTFErrorCode> TRVRTFReader::ParagraphProperty(int Index, int Pa
         FState.EditPara().LineSpacingMulti = Param != 0;
         break;
     case ipropLeftIndent:
-        FState.EditPara().LeftIndent = std::clamp(Param, -32767, 32767);
-        break;
     case ipropRightIndent:
-        FState.EditPara().RightIndent = std::clamp(Param, -32767, 32767);
+    case ipropStartIndent:
+    case ipropEndIndent: {
+        const int word = Index == ipropLeftIndent    ? rtf_indent_Left
+                         : Index == ipropRightIndent ? rtf_indent_Right
+                         : Index == ipropStartIndent ? rtf_indent_Start
+                                                     : rtf_indent_End;
+        FState.EditPara().SetIndent(word, std::clamp(Param, -32767, 32767));
+        break;
+    }
+    case ipropParaRightToLeft:
+        FState.EditPara().SetRightToLeft(Param != 0);
         break;
     case ipropFirstIndent:
         FState.EditPara().FirstIndent = std::clamp(Param, -32767, 32767);
@@ -945,6 +953,7 @@ TRVRTFErrorCode TRVRTFReader::ListLevelProperty(int Index, int Param) {
         if (Param >= 0 && Param < int(FColorList.size())) level.Color = ColorOf(Param, 0);
         break;
     case ipropLeftIndent:
+    case ipropStartIndent:
         level.LeftIndent = std::clamp(Param, -32767, 32767);
         break;
     case ipropFirstIndent:

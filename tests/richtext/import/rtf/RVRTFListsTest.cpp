@@ -44,6 +44,51 @@ TEST(RVRTFListsTest, ListParagraphsGetNumberedMarkers) {
     EXPECT_EQ(lists[0]->Levels()[1]->FormatString, "%1:s)");
 }
 
+// A list's first item giving some of its indents, under a level at 0.5
+// inch hanging by 0.25 with or without a list tab at 1 inch: the item's
+// own indents, as LibreOffice reads them (its level's left indent beside a
+// first line of its own and no right indent is none), and the level's
+// number and text, the text at the first stop past the number (the
+// item's list tab, else the level's, or its indent), else at its indent.
+TEST(RVRTFListsTest, AFirstItemGivingPartOfItsIndentsSetsItsLevelAsOtherReadersPlaceIt) {
+    struct TCase {
+        const char* Words;
+        bool LevelTab;
+        std::string Own, Level; // left,first and marker,text in pixels
+    } cases[] = {
+        {"\\li720\\fi-360", false, "48,-24", "24,48"},
+        {"\\fi0", false, "0,0", "0,0"},
+        {"\\fi0", true, "0,0", "0,96"},
+        {"\\li0", false, "0,0", "0,0"},
+        {"\\lin0", false, "0,0", "0,0"},
+        {"\\li720\\fi0", false, "0,0", "0,0"},
+        {"\\li720", false, "0,0", "0,0"},
+        {"\\li720\\fi360", false, "0,24", "24,0"},
+        {"\\li720\\ri0\\fi0", false, "48,0", "48,48"},
+        {"\\li720\\rin0\\fi0", false, "48,0", "48,48"},
+        {"\\li720\\fi-360", true, "48,-24", "24,48"},
+        {"\\li1440\\fi-360", true, "96,-24", "72,96"},
+        {"\\li1080\\fi-720", true, "72,-48", "24,72"},
+        {"\\li720\\fi-360\\jclisttab\\tx600", true, "48,-24", "24,40"},
+        {"\\li720\\fi-360\\jclisttab\\tx200", true, "48,-24", "24,48"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Words) + (c.LevelTab ? " under a list tab" : ""));
+        const std::string level =
+            std::string("{\\list\\listid5{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}"
+                        "{\\levelnumbers\\'01;}\\fi-360\\li720") +
+            (c.LevelTab ? "\\jclisttab\\tx1440" : "") + "}}";
+        TRVRTFReadResult r = ReadChecked("{\\rtf1" + Fonts + "{\\*\\listtable" + level + "}" +
+                                         Overrides({{5, 1}}) + "\\pard\\ls1\\ilvl0" + c.Words + " one\\par}");
+        ASSERT_EQ(r.Code, rtf_ec_OK);
+        const TParaInfo& own = ParaStyleOf(*r.Document, 0);
+        EXPECT_EQ(std::to_string(own.LeftIndent) + "," + std::to_string(own.FirstIndent), c.Own);
+        const TRVListLevel& l = *r.Document->Style->ListStyles()[0]->Levels()[0];
+        EXPECT_EQ(std::to_string(l.MarkerIndent) + "," + std::to_string(l.LeftIndent + l.FirstIndent),
+                  c.Level);
+    }
+}
+
 TEST(RVRTFListsTest, EqualListsShareAStyleOnlyAcrossReads) {
     std::string rtf = "{\\rtf1" + Fonts + "{\\*\\listtable" + DecimalList(1) + DecimalList(2) + "}" +
                       Overrides({{1, 1}, {2, 2}}) +

@@ -58,6 +58,38 @@ TEST(RVRTFStylesTest, AddedParagraphStylesAreSharedByEqualParagraphs) {
     EXPECT_EQ(d.GetItemPara(2), 0) << "a plain paragraph is the sheet's first style";
 }
 
+// Start and end indents (\lin, \rin) are the left and the right of a
+// left-to-right paragraph and the right and the left of a right-to-left
+// one, wherever \rtlpar stands; the later word for a side wins. Left and
+// right indents stay on their sides.
+TEST(RVRTFStylesTest, StartAndEndIndentsTakeTheirParagraphsSides) {
+    struct TCase {
+        const char* Words;
+        int Left, Right;
+    } cases[] = {
+        {"\\lin720", 48, 0},
+        {"\\rin720", 0, 48},
+        {"\\li360\\lin1080", 72, 0},
+        {"\\lin1080\\li360", 24, 0},
+        {"\\ri360\\rin1080", 0, 72},
+        {"\\rin1080\\ri360", 0, 24},
+        {"\\rtlpar\\lin720\\rin360", 24, 48},
+        {"\\lin720\\rin360\\rtlpar", 24, 48},
+        {"\\rtlpar\\lin720\\ltrpar", 48, 0},
+        {"\\rtlpar\\ri360\\lin720", 0, 48},
+        {"\\rtlpar\\lin720\\ri360", 0, 24},
+        {"\\rtlpar\\li360\\ri240", 24, 16},
+        {"\\lin720\\pard", 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Words);
+        TRVRTFReadResult r = ReadWith(std::string(c.Words) + " a", rvrsAddIfNeeded);
+        const TParaInfo& p = ParaStyleOf(*r.Document, 0);
+        EXPECT_EQ(p.LeftIndent, c.Left);
+        EXPECT_EQ(p.RightIndent, c.Right);
+    }
+}
+
 TEST(RVRTFStylesTest, AddedBorderWidensTheParagraph) {
     TRVRTFReadResult r = ReadWith("\\brdrb\\brdrs\\brdrw15\\brsp40\\sa20 a", rvrsAddIfNeeded);
     const TParaInfo& p = ParaStyleOf(*r.Document, 0);
