@@ -324,7 +324,8 @@ TEST_F(EndSignalsProcessTest, ASignalEndsTheProgramUnderEveryDialogOfThePrintRoa
                 X.PressKey(opened.back().Window, step.Sym, step.Modifiers);
             if (!step.Opens) continue;
             auto window = X.WaitForWindow(step.Opens, pressed, TClock::now() + kPatience);
-            ASSERT_TRUE(window) << step.Opens << "; windows: " << testing::PrintToString(X.MappedTitles());
+            ASSERT_TRUE(window) << step.Opens << "; windows: " << testing::PrintToString(X.MappedTitles())
+                                << "; the program said: " << ReadFileBytes(output);
             opened.push_back(*window);
         }
         const auto signalled = TClock::now();

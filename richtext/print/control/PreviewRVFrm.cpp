@@ -158,20 +158,21 @@ void TfrmRVPreview::MakeActions() {
     ActionList1 = new TActionList(this);
     ActionList1->SetName("ActionList1");
     ActionList1->SetImages(ImageList1);
-    auto page = [this](void (TCustomRVPrintPreview::*Step)()) {
+    // Each step of the pages, then the page number shown.
+    auto page = [this](void (*Step)(TCustomRVPrintPreview&)) {
         return [this, Step] {
-            (rvpp->*Step)();
+            Step(*rvpp);
             UpdatePageInfo();
         };
     };
     actFirst = NewAction(this, ActionList1, "actFirst", "First Page", piFirst, ShortCut(VK_HOME, ssCtrl),
-                         page(&TCustomRVPrintPreview::First));
+                         page([](TCustomRVPrintPreview& P) { P.First(); }));
     actPrior = NewAction(this, ActionList1, "actPrior", "Prior Page", piPrior, ShortCut(VK_PRIOR, 0),
-                         page(&TCustomRVPrintPreview::Prev));
+                         page([](TCustomRVPrintPreview& P) { P.Prev(); }));
     actNext = NewAction(this, ActionList1, "actNext", "Next Page", piNext, ShortCut(VK_NEXT, 0),
-                        page(&TCustomRVPrintPreview::Next));
+                        page([](TCustomRVPrintPreview& P) { P.Next(); }));
     actLast = NewAction(this, ActionList1, "actLast", "Last Page", piLast, ShortCut(VK_END, ssCtrl),
-                        page(&TCustomRVPrintPreview::Last));
+                        page([](TCustomRVPrintPreview& P) { P.Last(); }));
     actPrint = NewAction(this, ActionList1, "actPrint", "Print...", piPrint, ShortCut('P', ssCtrl), [this] {
         bool canPrint = true;
         if (OnPrintQuery) OnPrintQuery(this, canPrint);
