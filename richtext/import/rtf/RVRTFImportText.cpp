@@ -71,9 +71,14 @@ bool DefaultInsertLoadedItem(TCustomRVData& Data, int& Index, AnsiString& Text,
     return true;
 }
 
+// Linked also where the items are inserted for a caller to place later: a
+// checkpoint out of the chain breaks the document for anything done to it
+// before then. One the caller linked itself stays as it is.
 void LinkCheckpoint(TCustomRVData& Data, int ItemNo) {
     TCustomRVItemInfo& item = Data.LiveItem(ItemNo);
     if (!item.Checkpoint) return;
+    const TRVCPInfo* cp = item.Checkpoint.get();
+    if (Data.CheckpointHead == cp || (cp->Prev && cp->Prev->Next == cp)) return;
     item.Checkpoint->Item = &item;
     ++Data.CheckpointCount;
     Data.InsertCheckpointInOrder(item.Checkpoint.get(), ItemNo);
@@ -753,7 +758,7 @@ bool TRVRTFImportRun::PlaceInRoot(std::unique_ptr<TCustomRVItemInfo>& Item, Ansi
         Props.FullReformat = Props.FullReformat || fullReformat;
         if (!ok) DoAbort();
         if (!left || index < 0 || index >= Root->ItemCount()) return false;
-        if (!FInsertMode) LinkCheckpoint(*Root, index);
+        LinkCheckpoint(*Root, index);
         MeetBoxAbove(*Root, index);
         NoteBoxParagraph(*Root, index);
         FirstItemPlaced = index;
@@ -775,7 +780,7 @@ bool TRVRTFImportRun::PlaceInRoot(std::unique_ptr<TCustomRVItemInfo>& Item, Ansi
     Item->Inserting(Root, Text, false);
     TCustomRVItemInfo* item = Item.get();
     Root->ItemList->InsertObject(FIndex, std::move(Text), std::move(Item));
-    if (!FInsertMode) LinkCheckpoint(*Root, FIndex);
+    LinkCheckpoint(*Root, FIndex);
     item->Inserted(Root, FIndex);
     MeetBoxAbove(*Root, FIndex);
     NoteBoxParagraph(*Root, FIndex);

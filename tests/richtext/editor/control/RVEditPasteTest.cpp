@@ -660,6 +660,48 @@ TEST(EditorPaste, RtfThatBreaksOffAfterATableLeavesTheTextAfterItOnItsOwnParagra
     EXPECT_EQ(CheckEditInvariants(w.Data()), "");
 }
 
+// A bookmark read with a table whose cell's runs join (an unknown font
+// changes nothing) stays on its item, the only one in the chain, also on
+// the last, which the text after the caret joins; one undo gives back the
+// document.
+TEST(EditorPaste, BookmarksReadWithATableWhoseCellRunsJoinStayOnTheirItems) {
+    RegisterClipboardFormats();
+    RegisterTableItemClass();
+    RegisterRTFTableItemBuilder();
+    const std::string table = "\\trowd\\cellx1000\\pard\\intbl a{\\f1 b}\\cell\\row";
+    const std::string mark = "{\\*\\bkmkstart m}";
+    const struct {
+        const char* Name;
+        std::string Rtf;
+        const char* Marked;
+    } cases[] = {
+        {"on text before the table", "{\\rtf1 x\\par " + mark + "y\\par " + table + "}", "y"},
+        {"on text after the table", "{\\rtf1 x\\par y\\par " + table + "\\pard " + mark + "z}", "zbcd"},
+        {"after the table's last row", "{\\rtf1 x\\par y\\par " + table + mark + "}", "[]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMemoryClipboard clipboard;
+        TEditorWindow w({"abcd"});
+        w.Data().SetCaretAt(0, 2);
+        const std::vector<std::string> before = ItemStates(w.Data());
+        PutOnClipboard(ClipboardFormatRTF, Bytes(c.Rtf));
+        w.Editor->Paste();
+        EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+        std::string marked;
+        for (int i = 0; i < w.Data().ItemCount(); ++i)
+            if (const TCustomRVItemInfo& item = w.Data().LiveItem(i); item.Checkpoint)
+                marked += (marked.empty() ? "" : ",") + item.Checkpoint->Name + ":" +
+                          (item.StyleNo >= 0 ? w.Data().GetItemTextAnsi(i) : "[]");
+        EXPECT_EQ(marked, std::string("m:") + c.Marked);
+        EXPECT_EQ(w.Data().CheckpointCount, 1);
+        ASSERT_EQ(w.Data().UndoList->Count(), 1);
+        w.Editor->Undo();
+        EXPECT_EQ(ItemStates(w.Data()), before);
+        EXPECT_EQ(CheckEditInvariants(w.Data()), "");
+    }
+}
+
 TEST(EditorPaste, AFileShowsProgressAndIsUndoneInOneStep) {
     TEditorWindow w({"abcd"});
     w.Data().SetCaretAt(0, 3);
